@@ -6,7 +6,7 @@
 
 #include "app/RecordsDatabaseDialog.h"
 #include "app/Screens.h"
-#include "app/ServerPasswordDialog.h"
+#include "app/SignInDialog.h"
 #include "res/resource.h"
 #include "store/Engine.h"
 
@@ -118,14 +118,14 @@ bool inRecordsDialog(CMainFrame& frame, std::function<void(RecordsDatabaseDialog
                                                         });
 }
 
-// Runs act on the password dialog whenever, within a few seconds, it comes up; whatever act
+// Runs act on the sign-in window whenever, within a few seconds, it comes up; whatever act
 // leaves open is cancelled.
-void whenPasswordAsked(std::function<void(ServerPasswordDialog&)> act) {
+void whenSignInAsked(std::function<void(SignInDialog&)> act) {
     auto* poll = new QTimer(qApp);
     poll->setInterval(10);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act, tries] {
-        auto* dialog = dynamic_cast<ServerPasswordDialog*>(QApplication::activeModalWidget());
+        auto* dialog = dynamic_cast<SignInDialog*>(QApplication::activeModalWidget());
         if (!dialog && ++*tries < 1000)
             return;
         poll->stop();
@@ -139,8 +139,19 @@ void whenPasswordAsked(std::function<void(ServerPasswordDialog&)> act) {
     poll->start();
 }
 
-QString prompt(ServerPasswordDialog& dialog) {
-    return dialog.control<QLabel>(IDC_PASSWORD_PROMPT)->text();
+void signInWith(SignInDialog& dialog, const QString& name, const QString& password) {
+    dialog.control<QLineEdit>(IDC_SIGN_IN_NAME)->selectAll();
+    GuiSession::type(dialog, IDC_SIGN_IN_NAME, name);
+    GuiSession::type(dialog, IDC_SIGN_IN_PASSWORD, password);
+    GuiSession::click(dialog, IDOK);
+}
+
+QString userShown(CMainFrame& frame) {
+    QStringList texts;
+    for (QLabel* label : frame.statusBar()->findChildren<QLabel*>())
+        if (label->text().contains("igned in"))
+            texts << label->text();
+    return texts.join('|');
 }
 
 // Whether any file in the folder holds the text.
@@ -202,10 +213,10 @@ private slots:
             if (!typed[i].isEmpty())
                 expected[kKeywords[i]] = typed[i].toStdString();
         QCOMPARE(keywordsOf(savedSetting()), expected);
-        QCOMPARE(recordsShown(s.frame()), "Records: " + shown);
+        QCOMPARE(recordsShown(s.frame()), "Records: " + shown + ", not connected");
 
         s.restart();
-        QCOMPARE(recordsShown(s.frame()), "Records: " + shown);
+        QCOMPARE(recordsShown(s.frame()), "Records: " + shown + ", not connected");
         QVERIFY(inRecordsDialog(s.frame(), [&](RecordsDatabaseDialog& d) {
             QVERIFY(d.control<QRadioButton>(IDC_RECORDS_SERVER)->isChecked());
             QCOMPARE(fieldTexts(d), typed);
@@ -225,7 +236,7 @@ private slots:
         QSettings().setValue(kSetting, "postgresql://reception:secret@localhost:1/medora"
                                        "?sslmode=verify-full&connect_timeout=3");
         s.restart();
-        QCOMPARE(recordsShown(s.frame()), QString("Records: localhost/medora"));
+        QCOMPARE(recordsShown(s.frame()), QString("Records: localhost/medora, not connected"));
         QVERIFY(inRecordsDialog(s.frame(), [&](RecordsDatabaseDialog& d) {
             QCOMPARE(fieldTexts(d), QStringList({"localhost", "1", "medora", "reception"}));
             retype(d, IDC_RECORDS_USER, "drsmith");
@@ -248,7 +259,7 @@ private slots:
         const auto unset = qScopeGuard([] { qunsetenv("MEDORA_DATABASE"); });
         QSettings().setValue(kSetting, "host=elsewhere dbname=other");
         s.restart();
-        QCOMPARE(recordsShown(s.frame()), QString("Records: localhost/envdb"));
+        QCOMPARE(recordsShown(s.frame()), QString("Records: localhost/envdb, not connected"));
         s.boxes().expectBox(recordsBox(kUnreachable));
         QVERIFY(inRecordsDialog(s.frame(), [&](RecordsDatabaseDialog& d) {
             QVERIFY(d.control<QLabel>(IDC_RECORDS_NOTE)->text().contains("MEDORA_DATABASE"));
@@ -342,90 +353,85 @@ private slots:
         VERIFY_BOXES(s);
     }
 
-    // A server that wants a password the program does not know asks for it, again after a
-    // wrong one; it is never written down. Cancel at start-up goes on without the records.
-    void thePasswordIsAskedForUntilTheServerTakesIt() {
+    // Choosing the server asks who signs in, as the connection's login unless another is
+    // typed; a wrong password or an unknown login is refused without saying which, and the
+    // password is never written down.
+    void theServerAsksWhoSignsInUntilItTakesTheLogin() {
         const QString server = testServerFolder();
         if (server.isEmpty())
             QSKIP("no test server: ctest starts one");
         GuiSession s;
-        int asked = 0;
-        whenPasswordAsked([&](ServerPasswordDialog& d) {
-            ++asked;
-            QCOMPARE(prompt(d), QString("The clinic server asks for the password of keyholder, "
-                                        "for the records on local server/medora_tests."));
-            QCOMPARE(d.control<QLineEdit>(IDC_PASSWORD)->echoMode(), QLineEdit::Password);
-            GuiSession::type(d, IDC_PASSWORD, "open says me");
+        Engine::setServerPassword("");
+        const BoxRecord notRight{"The user name or password is not right.", "Error",
+                                 MsgIcon::Stop};
+        s.boxes().expectBox(notRight);
+        s.boxes().expectBox(notRight);
+        bool asked = false;
+        whenSignInAsked([&](SignInDialog& d) {
+            asked = true;
+            QCOMPARE(d.control<QLabel>(IDC_SIGN_IN_PROMPT)->text(),
+                     QString("Sign in to the records on local server/medora_tests. Leave the "
+                             "password empty when ~/.pgpass holds it."));
+            QCOMPARE(d.control<QLineEdit>(IDC_SIGN_IN_NAME)->text(), QString("keyholder"));
+            QCOMPARE(d.control<QLineEdit>(IDC_SIGN_IN_PASSWORD)->echoMode(),
+                     QLineEdit::Password);
+            GuiSession::type(d, IDC_SIGN_IN_PASSWORD, "open says me");
             GuiSession::click(d, IDOK);
             QVERIFY(d.isVisible());
-            QVERIFY(prompt(d).startsWith("The server did not accept that password."));
-            QVERIFY(d.control<QLineEdit>(IDC_PASSWORD)->text().isEmpty());
-            GuiSession::type(d, IDC_PASSWORD, "open sesame");
-            GuiSession::click(d, IDOK);
+            QVERIFY(d.control<QLineEdit>(IDC_SIGN_IN_PASSWORD)->text().isEmpty());
+            signInWith(d, "nobody", "open sesame");
+            QVERIFY(d.isVisible());
+            signInWith(d, "keyholder", "open sesame");
             QVERIFY(!d.isVisible());
         });
         QVERIFY(inRecordsDialog(s.frame(), [&](RecordsDatabaseDialog& d) {
             chooseServer(d, {server, "", "medora_tests", "keyholder"});
             GuiSession::click(d, IDOK);
         }));
-        QCOMPARE(asked, 1);
+        QVERIFY(asked);
         QCOMPARE(recordsShown(s.frame()), QString("Records: local server/medora_tests"));
+        QCOMPARE(userShown(s.frame()), QString("Signed in: keyholder (administrator)"));
         GuiSession::click(*s.activeView(), IDC_MAIN_CLINIC_INFO);
         QCOMPARE(GuiSession::openCount(SCREEN_EDIT_CLINIC_INFO), 1);
         GuiSession::click(*s.activeView(), IDC_CLINIC_CANCEL);
-
-        // The password lives as long as the program.
-        Engine::setServerPassword("");
-        whenPasswordAsked([&](ServerPasswordDialog& d) {
-            ++asked;
-            GuiSession::click(d, IDCANCEL);
-        });
-        s.boxes().expectBox({"No password was given for the clinic server, so Medora is not "
-                             "connected to the records. Choose File \u203a Connect\u2026 to "
-                             "type it.",
-                             "Medora 1.0", MsgIcon::Exclamation});
-        s.restart();
-        QCOMPARE(asked, 2);
         QVERIFY(!folderHolds(s.folder(), "sesame"));
         VERIFY_BOXES(s);
     }
 
-    // Once the password was not given, every task says the records server is not connected,
-    // as the status bar does, until File › Connect… is given the password.
-    void withoutThePasswordTasksSayTheServerIsNotConnected() {
+    // A server out of reach at start asks nobody to sign in: the status bar says it is not
+    // connected, and File › Connect… signs in once it answers.
+    void aServerOutOfReachIsConnectedToOnceItAnswers() {
         const QString server = testServerFolder();
         if (server.isEmpty())
             QSKIP("no test server: ctest starts one");
         GuiSession s;
-        QSettings().setValue(kSetting, "host='" + server + "' dbname=medora_tests user=keyholder");
         Engine::setServerPassword("");
-        whenPasswordAsked([](ServerPasswordDialog& d) { GuiSession::click(d, IDCANCEL); });
-        s.boxes().expectBox({"No password was given for the clinic server, so Medora is not "
-                             "connected to the records. Choose File \u203a Connect\u2026 to "
-                             "type it.",
-                             "Medora 1.0", MsgIcon::Exclamation});
+        QSettings().setValue(kSetting, "host='/nonexistent' dbname=medora_tests user=keyholder");
         s.restart();
         QCOMPARE(recordsShown(s.frame()),
                  QString("Records: local server/medora_tests, not connected"));
-        const std::string notConnected = "Not connected to the records server: it asks for a "
-                                         "password. Choose File \u203a Connect\u2026 to type it.";
-        for (int task : {IDC_MAIN_LIST_ALL, IDC_MAIN_CLINIC_INFO}) {
-            s.boxes().expectBox({notConnected, "Error", MsgIcon::Stop});
-            GuiSession::click(*s.activeView(), task);
-        }
-        GuiSession::click(*s.activeView(), IDC_CLINIC_CANCEL);
-        VERIFY_BOXES(s);
-
+        QCOMPARE(userShown(s.frame()), QString("Not signed in"));
         const QString connectEntry = QString::fromUtf8("&Connect\u2026");
         QAction* connect = fileMenuEntry(s.frame(), connectEntry);
         QVERIFY(connect && connect->isEnabled());
-        whenPasswordAsked([](ServerPasswordDialog& d) {
-            GuiSession::type(d, IDC_PASSWORD, "open sesame");
-            GuiSession::click(d, IDOK);
-        });
+        s.boxes().expectBox({"The clinic server of the records could not be reached, so nobody "
+                             "can sign in yet. Choose File \u203a Connect\u2026 again once it "
+                             "answers.",
+                             "Medora 1.0", MsgIcon::Exclamation});
         connect->trigger();
         GuiSession::settle();
+        VERIFY_BOXES(s);
+
+        Engine::setServerSetting("host='" + server.toStdString() +
+                                 "' dbname=medora_tests user=keyholder");
+        whenSignInAsked([](SignInDialog& d) {
+            GuiSession::type(d, IDC_SIGN_IN_PASSWORD, "open sesame");
+            GuiSession::click(d, IDOK);
+        });
+        fileMenuEntry(s.frame(), connectEntry)->trigger();
+        GuiSession::settle();
         QCOMPARE(recordsShown(s.frame()), QString("Records: local server/medora_tests"));
+        QCOMPARE(userShown(s.frame()), QString("Signed in: keyholder (administrator)"));
         QVERIFY(!fileMenuEntry(s.frame(), connectEntry)->isEnabled());
         GuiSession::click(*s.activeView(), IDC_MAIN_CLINIC_INFO);
         QCOMPARE(GuiSession::openCount(SCREEN_EDIT_CLINIC_INFO), 1);
