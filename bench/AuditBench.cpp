@@ -352,7 +352,7 @@ std::vector<Case> writeCases()
 }
 
 // A record opened, as the store enters it; without the trail, a row of the same words
-// written straight into the trail's table, its hashes as long as the chain's.
+// written straight into the trail's table as a compact entry, its hashes as long as the chain's.
 Case accessCase()
 {
     return {"access entry (a record opened)", [](Side& s, Draw& d) {
@@ -363,14 +363,12 @@ Case accessCase()
                     return one("INSERT INTO medora_access (action, table_name, record_id,"
                                " patient_id, details) VALUES ('open', 'patient_info', ?, ?, ?)",
                                words);
-                Params row = words;
-                row.emplace_back(std::string(64, 'a'));
-                row.emplace_back(std::string(64, 'a'));
                 return one("INSERT INTO audit_trail (time_utc, time_local, user_name, desk, action,"
-                           " table_name, record_id, patient_id, details, previous_hash, hash)"
-                           " VALUES ('2026-12-10T17:25:00.123Z', '2026-12-10T18:25:00.123',"
-                           " 'root', 'desk', 'open', 'patient_info', ?, ?, ?, ?, ?)",
-                           row);
+                           " table_name, record_id, patient_id, details, previous_hash, hash,"
+                           " moment, local_offset, link, digest) VALUES ('', '', 'root', 'desk',"
+                           " 'open', 'patient_info', ?, ?, ?, '', '', 1765387500123, 3600,"
+                           " x'aaaaaaaa', x'" + std::string(64, 'a') + "')",
+                           words);
             }};
 }
 
@@ -705,26 +703,32 @@ void enterChanges(const FileConnection& db, const SizedTable& sized, long long c
                             ")");
 }
 
-// An access entry as a desk enters it on opening a record: short details, the chain's hashes.
-std::string accessEntryValues(long long i)
+// An access entry as a desk enters it on opening a record: the record's words, and short
+// details. On the server, as its function enters it, with the chain's hashes it then gets.
+std::string accessEntryValues(long long i, bool onServer)
 {
+    const std::string patient = std::to_string(i % 1000 + 1);
+    const std::string words = "'" + patient + "', " + patient + ", '{\"record\":\"" + patient + "\"}'";
+    if (!onServer)
+        return "('open', 'patient_info', " + words + ")";
     const std::string hash(64, 'a');
     return "('2026-12-10T17:25:00.123Z', '2026-12-10T18:25:00.123', 'dr_audit', 'front-desk',"
-           " 'access', 'patient_info', '" + std::to_string(i % 1000 + 1) + "', " +
-           std::to_string(i % 1000 + 1) + ", '{\"record\":\"" + std::to_string(i % 1000 + 1) +
-           "\"}', '" + hash + "', '" + hash + "')";
+           " 'open', 'patient_info', " + words + ", '" + hash + "', '" + hash + "')";
 }
 
-const char* const kAuditColumns =
-    "INSERT INTO audit_trail (time_utc, time_local, user_name, desk, action, table_name,"
-    " record_id, patient_id, details, previous_hash, hash) VALUES ";
-
-void enterAccesses(const std::function<void(const std::string&)>& run, long long count)
+// On the file through the view the store enters access by; on the server straight into the
+// trail's table.
+void enterAccesses(const std::function<void(const std::string&)>& run, long long count,
+                   bool onServer)
 {
     for (long long i = 0; i < count; i += 1000) {
-        std::string sql = kAuditColumns;
+        std::string sql =
+            onServer ? "INSERT INTO audit_trail (time_utc, time_local, user_name, desk, action,"
+                       " table_name, record_id, patient_id, details, previous_hash, hash) VALUES "
+                     : "INSERT INTO medora_access (action, table_name, record_id, patient_id,"
+                       " details) VALUES ";
         for (long long j = i; j < i + 1000; ++j)
-            sql += (j == i ? "" : ", ") + accessEntryValues(j);
+            sql += (j == i ? "" : ", ") + accessEntryValues(j, onServer);
         run(sql);
     }
 }
@@ -751,7 +755,8 @@ void BM_EntrySizesFile(benchmark::State& state)
             state.counters[table + " entry - row"] = entry - row;
         }
         const double before = usedBytes(db.get(), "audit_trail");
-        enterAccesses([&](const std::string& sql) { exec(db.get(), sql.c_str()); }, kSizedEntries);
+        enterAccesses([&](const std::string& sql) { exec(db.get(), sql.c_str()); }, kSizedEntries,
+                      false);
         state.counters["access entry"] = (usedBytes(db.get(), "audit_trail") - before) / kSizedEntries;
         exec(db.get(), "COMMIT");
     }
@@ -813,7 +818,7 @@ void BM_EntrySizesServer(benchmark::State& state)
         }
         const double before = trailBytes();
         const double first = number("SELECT coalesce(max(entry_id), 0) FROM audit_trail");
-        enterAccesses([&](const std::string& sql) { number(sql); }, kSizedEntries);
+        enterAccesses([&](const std::string& sql) { number(sql); }, kSizedEntries, true);
         state.counters["access entry"] = (trailBytes() - before) / kSizedEntries;
         state.counters["access entry heap"] = number(
             "SELECT avg(pg_column_size(a.*)) + 4 FROM audit_trail a WHERE entry_id > " +

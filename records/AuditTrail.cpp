@@ -10,9 +10,17 @@
 
 namespace {
 
+// Every entry as shown, with what a compact entry's hash is made of (empty for any other).
 const char* const kEntries =
     "SELECT entry_id, time_utc, time_local, user_name, desk, action, table_name, record_id,"
-    " coalesce(CAST(patient_id AS TEXT), ''), details, previous_hash, hash FROM audit_trail";
+    " coalesce(CAST(patient_id AS TEXT), ''), details, previous_hash, hash,"
+    " coalesce(CAST(moment AS TEXT), ''), coalesce(CAST(local_offset AS TEXT), ''),"
+    " coalesce(columns, ''), kept FROM audit_entries";
+// The same from records of a step before compact entries.
+const char* const kEarlierEntries =
+    "SELECT entry_id, time_utc, time_local, user_name, desk, action, table_name, record_id,"
+    " coalesce(CAST(patient_id AS TEXT), ''), details, previous_hash, hash, '', '', '', ''"
+    " FROM audit_trail";
 const char* const kInOrder = " ORDER BY entry_id";
 const char* const kHashed = " WHERE hash IS NOT NULL";
 
@@ -29,6 +37,10 @@ template <typename Field> AuditEntry entryOf(const Field& field) {
                                   &entry.previousHash, &entry.hash};
     for (int i = 0; i < int(std::size(texts)); ++i)
         *texts[i] = field(i + 1);
+    const std::string moment = field(12);
+    if (!moment.empty())
+        entry.compact = AuditEntry::Compact{std::stoll(moment), std::stoll(field(13)), field(14),
+                                            field(15)};
     return entry;
 }
 
@@ -72,12 +84,14 @@ Connection openToRead(const std::string& path) {
     return db;
 }
 
-bool holdsTrail(sqlite3* db, const std::string& path) {
+bool holds(sqlite3* db, const std::string& path, const char* type, const char* name) {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'audit_trail'",
-                       -1, &statement, nullptr);
-    const Query holds(statement, &sqlite3_finalize);
-    const int found = holds ? sqlite3_step(holds.get()) : SQLITE_ERROR;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = ? AND name = ?", -1,
+                       &statement, nullptr);
+    const Query query(statement, &sqlite3_finalize);
+    sqlite3_bind_text(statement, 1, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, name, -1, SQLITE_STATIC);
+    const int found = query ? sqlite3_step(query.get()) : SQLITE_ERROR;
     if (found != SQLITE_ROW && found != SQLITE_DONE)
         unreadable(db, path);
     return found == SQLITE_ROW;
@@ -94,10 +108,12 @@ void bind(sqlite3_stmt* statement, int index, const std::string& value, bool num
 void eachOfFileChosen(const std::string& path, const AuditReport::Filter& filter,
                       const AuditTrail::Take& take) {
     const Connection db = openToRead(path);
-    if (!holdsTrail(db.get(), path))
+    if (!holds(db.get(), path, "table", "audit_trail"))
         return;
     const Chosen chosen = chosenBy(filter, [](int) { return std::string("?"); });
-    const std::string sql = kEntries + chosen.where + kInOrder;
+    const std::string sql =
+        (holds(db.get(), path, "view", "audit_entries") ? kEntries : kEarlierEntries) +
+        chosen.where + kInOrder;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
         unreadable(db.get(), path);

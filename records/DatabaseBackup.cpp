@@ -145,17 +145,49 @@ DatabaseBackup::Outcome giveIdentity(const std::string& copy, const std::string&
     return copyChanged(db.get(), rc, copy, name);
 }
 
-// The statements of the steps that make the audit trail and its index: a copy of an earlier
-// step lacks them.
-std::string auditTrailTable() {
-    std::string statements;
-    for (const SchemaStep& step : SchemaSteps::all())
-        if (std::find(step.tables.begin(), step.tables.end(), "audit_trail") != step.tables.end() ||
-            std::find(step.indexes.begin(), step.indexes.end(), "audit_trail_row") !=
-                step.indexes.end())
-            for (const std::string& statement : step.file)
-                statements += statement + "; ";
-    return statements;
+bool holdsColumn(sqlite3* db, const std::string& table, const std::string& column) {
+    sqlite3_stmt* query = nullptr;
+    bool held = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?", -1, &query,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(query, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(query, 2, column.c_str(), -1, SQLITE_TRANSIENT);
+        held = sqlite3_step(query) == SQLITE_ROW;
+    }
+    sqlite3_finalize(query);
+    return held;
+}
+
+// Whether the records hold the trail's entries kept compactly, as this version keeps them.
+bool compactTrail(sqlite3* db) {
+    return holdsColumn(db, "audit_trail", "digest");
+}
+
+bool makesTrail(const SchemaStep& step) {
+    const auto has = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return has(step.tables, "audit_trail") || has(step.tables, "audit_shapes") ||
+           has(step.indexes, "audit_trail_row") || !step.fileColumns.empty();
+}
+
+// The copy's audit trail made as this version keeps it, inside the copy's transaction: a copy
+// of an earlier step lacks the trail, its index, or what its compact entries need.
+int makeTrail(sqlite3* db) {
+    int rc = SQLITE_OK;
+    for (const SchemaStep& step : SchemaSteps::all()) {
+        if (!makesTrail(step))
+            continue;
+        for (const AddedColumn& added : step.fileColumns)
+            if (rc == SQLITE_OK && !holdsColumn(db, added.table, added.column))
+                rc = sqlite3_exec(
+                    db, ("ALTER TABLE " + added.table + " ADD COLUMN " + added.definition).c_str(),
+                    nullptr, nullptr, nullptr);
+        for (const std::string& statement : step.file)
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr);
+    }
+    return rc;
 }
 
 // How many entries the trail holds and the last one's hash, which stands for all of them;
@@ -163,9 +195,12 @@ std::string auditTrailTable() {
 std::string trailHead(sqlite3* db) {
     sqlite3_stmt* query = nullptr;
     std::string head;
-    if (sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM main.audit_trail) || ' ' ||"
-                               " coalesce((SELECT hash FROM main.audit_trail ORDER BY entry_id"
-                               " DESC LIMIT 1), '')",
+    const std::string hash =
+        compactTrail(db) ? "CASE WHEN digest IS NULL THEN hash ELSE lower(hex(digest)) END" : "hash";
+    if (sqlite3_prepare_v2(db,
+                           ("SELECT (SELECT count(*) FROM main.audit_trail) || ' ' || coalesce("
+                            "(SELECT " + hash + " FROM main.audit_trail ORDER BY entry_id DESC"
+                            " LIMIT 1), '')").c_str(),
                            -1, &query, nullptr) == SQLITE_OK &&
         sqlite3_step(query) == SQLITE_ROW)
         head = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
@@ -173,30 +208,48 @@ std::string trailHead(sqlite3* db) {
     return head;
 }
 
-// Each entry of the trail the lock's connection reads, copied into the copy's trail.
-int copyEntries(sqlite3* from, sqlite3* into) {
-    const char* const columns = "entry_id, time_utc, time_local, user_name, desk, action,"
-                                " table_name, record_id, patient_id, details, previous_hash, hash";
-    sqlite3_stmt* read = nullptr;
+// Each row of a table of the trail that the lock's connection reads, copied into the copy's,
+// as `columns` names them there; `read` selects them from the source.
+int copyRows(sqlite3* from, sqlite3* into, const std::string& table, const std::string& columns,
+             const std::string& read) {
+    const int count = int(std::count(columns.begin(), columns.end(), ',')) + 1;
+    std::string marks = "?";
+    for (int column = 1; column < count; ++column)
+        marks += ", ?";
+    sqlite3_stmt* reading = nullptr;
     sqlite3_stmt* write = nullptr;
-    int rc = sqlite3_prepare_v2(
-        from, (std::string("SELECT ") + columns + " FROM main.audit_trail ORDER BY entry_id").c_str(),
-        -1, &read, nullptr);
+    int rc = sqlite3_prepare_v2(from, read.c_str(), -1, &reading, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(into,
-                                (std::string("INSERT INTO audit_trail (") + columns +
-                                 ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                    .c_str(),
-                                -1, &write, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(read)) == SQLITE_ROW) {
-        for (int column = 0; column < 12; ++column)
-            sqlite3_bind_value(write, column + 1, sqlite3_column_value(read, column));
+        rc = sqlite3_prepare_v2(
+            into, ("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")").c_str(),
+            -1, &write, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(reading)) == SQLITE_ROW) {
+        for (int column = 0; column < count; ++column)
+            sqlite3_bind_value(write, column + 1, sqlite3_column_value(reading, column));
         rc = sqlite3_step(write) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(into);
         sqlite3_reset(write);
     }
-    sqlite3_finalize(read);
+    sqlite3_finalize(reading);
     sqlite3_finalize(write);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Each entry of the trail the lock's connection reads, and the shapes of its compact entries,
+// copied into the copy's trail; records of a step before compact entries hold none.
+int copyEntries(sqlite3* from, sqlite3* into) {
+    const std::string legacy = "entry_id, time_utc, time_local, user_name, desk, action,"
+                               " table_name, record_id, patient_id, details, previous_hash, hash";
+    const std::string compact = ", moment, local_offset, shape, link, digest";
+    const std::string ordered = " FROM main.audit_trail ORDER BY entry_id";
+    if (!compactTrail(from))
+        return copyRows(from, into, "audit_trail", legacy + compact,
+                        "SELECT " + legacy + ", NULL, NULL, NULL, NULL, NULL" + ordered);
+    const std::string shapes = "shape_id, table_name, columns";
+    const int rc = copyRows(from, into, "audit_shapes", shapes,
+                            "SELECT " + shapes + " FROM main.audit_shapes");
+    return rc != SQLITE_OK ? rc
+                           : copyRows(from, into, "audit_trail", legacy + compact,
+                                      "SELECT " + legacy + compact + ordered);
 }
 
 std::string trailHeadOf(const std::string& copy) {
@@ -216,7 +269,12 @@ DatabaseBackup::Outcome carryTrail(const RecordsLock& current, const std::string
     if (today.empty() || today == trailHeadOf(copy))
         return std::nullopt;
     int rc = SQLITE_OK;
-    const CopyConnection db = openCopy(copy, auditTrailTable() + "DELETE FROM audit_trail", rc);
+    const CopyConnection db = openCopy(copy, "", rc);
+    if (rc == SQLITE_OK)
+        rc = makeTrail(db.get());
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db.get(), "DELETE FROM audit_trail; DELETE FROM audit_shapes", nullptr,
+                          nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = copyEntries(current.reader(), db.get());
     // Numbers go on from today's last entry, whatever the backup's trail had reached.

@@ -44,6 +44,7 @@ void giveWords(MedoraTable& table) {
         {"users", {"User", "users"}},
         {"clinic_settings", {"Clinic settings", "clinic settings"}},
         {"audit_trail", {"Audit entry", "audit trail"}},
+        {"audit_shapes", {"Audit entry's columns", "audit trail's columns"}},
     };
     const auto found = words.find(table.name);
     table.row = found == words.end() ? table.name : found->second.first;
@@ -98,7 +99,7 @@ std::vector<MedoraTable> readTables() {
         table.root = sqlite3_column_int64(tables.get(), 3);
         table.identity = table.name == RecordsIdentity::table;
         table.fileOnly = table.name == "users";
-        table.trail = table.name == "audit_trail";
+        table.trail = table.name == "audit_trail" || table.name == "audit_shapes";
         if (!readColumns(db.get(), table, text(tables.get(), 2)))
             return {};
         giveWords(table);

@@ -81,18 +81,35 @@ bool readEntries(sqlite3* db, Entries& entries) {
     return rc == SQLITE_DONE;
 }
 
-// Made from the schema itself, so that every shape is written down in one place only.
-const Entries& schemaEntries() {
-    static const Entries entries = [] {
-        Entries made;
-        sqlite3* opened = nullptr;
-        sqlite3_open_v2(":memory:", &opened, SQLITE_OPEN_READWRITE, nullptr);
-        const Connection db(opened, &sqlite3_close_v2);
-        if (!db || sqlite3_exec(db.get(), kRecordsSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            !readEntries(db.get(), made))
-            made.clear();
+// The schema's entries less the columns that the steps after `version` add to earlier tables,
+// taken away again as the engine would (views of those steps first, which read them). Made from
+// the schema itself, so that every shape is written down in one place only.
+Entries entriesAt(int version) {
+    Entries made;
+    sqlite3* opened = nullptr;
+    sqlite3_open_v2(":memory:", &opened, SQLITE_OPEN_READWRITE, nullptr);
+    const Connection db(opened, &sqlite3_close_v2);
+    if (!db || sqlite3_exec(db.get(), kRecordsSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         return made;
-    }();
+    const std::vector<const SchemaStep*> later = SchemaSteps::after(version);
+    std::string takenAway;
+    for (auto step = later.rbegin(); step != later.rend(); ++step) {
+        for (const std::string& table : (*step)->tables)
+            if (single(db.get(), ("SELECT type FROM sqlite_schema WHERE name = '" + table + "'")
+                                     .c_str()) == "view")
+                takenAway += "DROP VIEW " + table + "; ";
+        for (auto added = (*step)->fileColumns.rbegin(); added != (*step)->fileColumns.rend();
+             ++added)
+            takenAway += "ALTER TABLE " + added->table + " DROP COLUMN " + added->column + "; ";
+    }
+    if (sqlite3_exec(db.get(), takenAway.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !readEntries(db.get(), made))
+        made.clear();
+    return made;
+}
+
+const Entries& schemaEntries() {
+    static const Entries entries = entriesAt(SchemaSteps::current());
     return entries;
 }
 
@@ -109,13 +126,17 @@ Shape shapeOf(int version) {
         laterIndexes.insert(laterIndexes.end(), step->indexes.begin(), step->indexes.end());
     }
     Shape shape;
-    for (const auto& [name, entry] : schemaEntries()) {
-        if (std::find(later.begin(), later.end(), entry.table) == later.end() &&
-            std::find(laterIndexes.begin(), laterIndexes.end(), name) == laterIndexes.end())
+    const auto later_ = [&](const std::string& name, const Entry& entry) {
+        return std::find(later.begin(), later.end(), entry.table) != later.end() ||
+               std::find(laterIndexes.begin(), laterIndexes.end(), name) != laterIndexes.end();
+    };
+    // The tables as they stood at the version, with the later tables as this version makes them.
+    for (const auto& [name, entry] : entriesAt(version))
+        if (!later_(name, entry))
             shape.required.emplace(name, entry);
-        else
+    for (const auto& [name, entry] : schemaEntries())
+        if (later_(name, entry))
             shape.optional.emplace(name, entry);
-    }
     return shape;
 }
 

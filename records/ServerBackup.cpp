@@ -204,7 +204,8 @@ void copyTableOut(ServerLink& link, SqliteFile& out, const MedoraTable& table,
     std::vector<std::string> fields;
     std::vector<bool> nulls;
     link.copyOut("COPY (SELECT " + columns + " FROM " + table.name +
-                     (table.trail ? " WHERE hash IS NOT NULL" : "") +
+                     (table.name == "audit_trail" ? " WHERE hash IS NOT NULL OR digest IS NOT NULL"
+                                                  : "") +
                      (key.empty() ? "" : " ORDER BY " + key) + ") TO STDOUT",
                  [&](const char* row, size_t size) {
                      ServerLink::splitCopyRow(row, size, fields, nulls);

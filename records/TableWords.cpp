@@ -17,6 +17,7 @@ std::string TableWords::of(const std::string& table) {
         {"users", "the users who sign in"},
         {"clinic_settings", "the clinic's settings"},
         {"audit_trail", "the audit trail"},
+        {"audit_shapes", "the audit trail's columns"},
     };
     const auto found = words.find(table);
     return found != words.end() ? found->second : "other records";

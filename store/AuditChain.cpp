@@ -26,8 +26,17 @@ std::string numbered(long long entry) {
 
 } // namespace
 
-std::string AuditChain::canonical(const AuditEntry& entry) {
-    std::string form = entry.previousHash + '\n';
+std::string AuditChain::canonical(const AuditEntry& entry, const std::string& previous) {
+    std::string form = previous + '\n';
+    if (entry.compact) {
+        const AuditEntry::Compact& compact = *entry.compact;
+        for (const std::string& field :
+             {std::to_string(compact.at), std::to_string(compact.localOffset), entry.user,
+              entry.desk, entry.action, entry.table, entry.record, entry.patient, compact.columns,
+              compact.kept})
+            appendField(form, field);
+        return form;
+    }
     for (const std::string* field :
          {&entry.timeUtc, &entry.timeLocal, &entry.user, &entry.desk, &entry.action, &entry.table,
           &entry.record, &entry.patient, &entry.details})
@@ -35,10 +44,10 @@ std::string AuditChain::canonical(const AuditEntry& entry) {
     return form;
 }
 
-std::string AuditChain::hashOf(const AuditEntry& entry) {
+std::string AuditChain::hashOf(const AuditEntry& entry, const std::string& previous) {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium could not start");
-    const std::string form = canonical(entry);
+    const std::string form = canonical(entry, previous);
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(form.data()), form.size());
     char hex[2 * crypto_hash_sha256_BYTES + 1];
@@ -46,14 +55,21 @@ std::string AuditChain::hashOf(const AuditEntry& entry) {
     return hex;
 }
 
+bool AuditChain::follows(const AuditEntry& entry, const std::string& previous) {
+    if (!entry.compact)
+        return entry.previousHash == previous;
+    return entry.previousHash.size() == kLinkDigits &&
+           previous.compare(0, kLinkDigits, entry.previousHash) == 0;
+}
+
 std::optional<AuditChain::Break> AuditChain::Walk::next(const AuditEntry& entry) {
     if (entry.id <= m_lastId)
         return Break{entry.id, numbered(entry.id) + " is out of order"};
-    if (entry.previousHash != m_previous)
+    if (!follows(entry, m_previous))
         return Break{entry.id, numbered(entry.id) +
                                    " does not follow the entry before it: an entry before it"
                                    " was removed or the entries were reordered"};
-    if (hashOf(entry) != entry.hash)
+    if (hashOf(entry, m_previous) != entry.hash)
         return Break{entry.id, numbered(entry.id) + " was changed after it was entered"};
     m_previous = entry.hash;
     m_lastId = entry.id;

@@ -14,11 +14,11 @@ namespace {
 // The rows deleted with the patient follow the patient's own entry; none of the patient's
 // rows is left to delete after it.
 constexpr const char* kDeletedWith =
-    "SELECT table_name, details FROM audit_trail WHERE entry_id > ? AND patient_id = ?"
+    "SELECT table_name, details FROM audit_entries WHERE entry_id > ? AND patient_id = ?"
     " AND action = 'delete' ORDER BY entry_id";
 
 constexpr const char* kLastDeletion =
-    "SELECT entry_id, details FROM audit_trail WHERE table_name = 'patient_info'"
+    "SELECT entry_id, details FROM audit_entries WHERE table_name = 'patient_info'"
     " AND action = 'delete' AND patient_id = ? ORDER BY entry_id DESC LIMIT 1";
 
 void addVisit(ImportedRecords& rows, long long patient, const TrailRow& visit) {
@@ -60,7 +60,7 @@ bool DeletedPatients::Fetch()
         return Database::notAllowed();
     return Database::read([&](Database& db) {
         Statement deleted = db.prepare(
-            "SELECT patient_id, details, time_local, user_name FROM audit_trail a"
+            "SELECT patient_id, details, time_local, user_name FROM audit_entries a"
             " WHERE table_name = 'patient_info' AND action = 'delete'"
             " AND NOT EXISTS (SELECT 1 FROM patient_info p WHERE p.ID = a.patient_id)"
             " ORDER BY entry_id DESC");

@@ -73,21 +73,13 @@ std::string deskName() {
     return gethostname(name, sizeof name - 1) == 0 ? name : "";
 }
 
-// The time to the millisecond as SQLite's strftime writes it, in UTC ending in "Z", and the
-// same moment in local time.
-std::pair<std::string, std::string> timesNow() {
+// Now, in milliseconds since 1970 (UTC), and the local clock's offset from UTC in seconds.
+std::pair<long long, long long> momentNow() {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    const auto written = [&now](const tm& parts, const char* end) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%s",
-                      parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                      parts.tm_min, parts.tm_sec, int(now.tv_nsec / 1000000), end);
-        return std::string(text);
-    };
     tm parts {};
-    const std::string utc = written(*gmtime_r(&now.tv_sec, &parts), "Z");
-    return {utc, written(*localtime_r(&now.tv_sec, &parts), "")};
+    localtime_r(&now.tv_sec, &parts);
+    return {now.tv_sec * 1000LL + now.tv_nsec / 1000000, parts.tm_gmtoff};
 }
 
 std::string textOf(sqlite3_value* value) {
@@ -142,32 +134,41 @@ std::optional<size_t> auditedTable(const char* name) {
     return std::nullopt;
 }
 
-// The row as JSON, by the schema's names of its columns, in their order, the rowid first for
-// a table without a key of its own.
-std::string rowAsJson(const Audited& audited, const std::vector<std::string>& columns,
-                      long long rowid, const std::vector<sqlite3_value*>& values) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+// The names of the table's columns as the entries of its rows keep them, as a JSON array, the
+// rowid first for a table without a key of its own.
+std::string columnsAsJson(const Audited& audited, const std::vector<std::string>& columns) {
+    nlohmann::json names = nlohmann::json::array();
     if (std::strcmp(audited.key, "rowid") == 0)
-        row["rowid"] = rowid;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        sqlite3_value* value = values[i];
+        names.push_back("rowid");
+    for (const std::string& column : columns)
+        names.push_back(column);
+    return names.dump();
+}
+
+// The row's values as a JSON array, in the order columnsAsJson names them.
+std::string rowAsJson(const Audited& audited, long long rowid,
+                      const std::vector<sqlite3_value*>& values) {
+    nlohmann::json row = nlohmann::json::array();
+    if (std::strcmp(audited.key, "rowid") == 0)
+        row.push_back(rowid);
+    for (sqlite3_value* value : values) {
         switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            row[columns[i]] = sqlite3_value_int64(value);
+            row.push_back(sqlite3_value_int64(value));
             break;
         case SQLITE_FLOAT:
-            row[columns[i]] = sqlite3_value_double(value);
+            row.push_back(sqlite3_value_double(value));
             break;
         case SQLITE_NULL:
-            row[columns[i]] = nullptr;
+            row.push_back(nullptr);
             break;
         case SQLITE_BLOB:
             throw std::invalid_argument("JSON cannot hold BLOB values");
         default:
-            row[columns[i]] = textOf(value);
+            row.push_back(textOf(value));
         }
     }
-    return row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The value of a row's column by its name, or the rowid.
@@ -225,8 +226,8 @@ FileAuditTrail::FileAuditTrail(sqlite3* db) : m_db(db) {
 
 FileAuditTrail::~FileAuditTrail() {
     sqlite3_preupdate_hook(m_db, nullptr, nullptr);
-    sqlite3_finalize(m_lastHash);
-    sqlite3_finalize(m_insert);
+    for (sqlite3_stmt* statement : {m_lastHash, m_insert, m_findShape, m_addShape})
+        sqlite3_finalize(statement);
 }
 
 // SQLite calls this before each row it changes; it may not touch the database here, so the
@@ -261,11 +262,13 @@ void FileAuditTrail::keep(int operation, const char* tableName, long long rowid)
         AuditEntry& entry = change.entry;
         entry.action = inserted ? "insert" : operation == SQLITE_UPDATE ? "update" : "delete";
         entry.table = audited.table;
-        std::tie(entry.timeUtc, entry.timeLocal) = timesNow();
         const bool ownKey = std::strcmp(audited.key, "rowid") != 0;
         entry.record = ownKey ? textOf(columnValue(columns, values, audited.key))
                               : std::to_string(rowid);
-        entry.details = rowAsJson(audited, columns, rowid, values);
+        entry.compact = AuditEntry::Compact{};
+        std::tie(entry.compact->at, entry.compact->localOffset) = momentNow();
+        entry.compact->columns = columnsAsJson(audited, columns);
+        entry.compact->kept = rowAsJson(audited, rowid, values);
         if (*audited.patient) {
             sqlite3_value* patient = columnValue(columns, values, audited.patient);
             entry.patient = textOf(patient);
@@ -300,8 +303,9 @@ void FileAuditTrail::enterAccess(sqlite3_context* context, int, sqlite3_value** 
         entry.table = textOf(values[1]);
         entry.record = textOf(values[2]);
         entry.patient = textOf(values[3]);
-        entry.details = textOf(values[4]);
-        std::tie(entry.timeUtc, entry.timeLocal) = timesNow();
+        entry.compact = AuditEntry::Compact{};
+        std::tie(entry.compact->at, entry.compact->localOffset) = momentNow();
+        entry.compact->kept = textOf(values[4]);
         if (trail->enter(entry, values[3]) != SQLITE_OK)
             SqliteConnection::fail(trail->m_db);
     } catch (const DbError& e) {
@@ -341,36 +345,86 @@ void FileAuditTrail::forgetChanges() {
     m_unkept.clear();
 }
 
-int FileAuditTrail::enter(AuditEntry& entry, sqlite3_value* patient) {
-    const auto prepared = [this](sqlite3_stmt*& statement, const char* sql) {
-        return statement != nullptr || sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT,
-                                                          &statement, nullptr) == SQLITE_OK;
+namespace {
+
+// The hash's bytes, as SQLite binds them, from its hex digits.
+std::string bytesOf(const std::string& hex) {
+    std::string bytes(hex.size() / 2, '\0');
+    sodium_hex2bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), hex.data(),
+                   hex.size(), nullptr, nullptr, nullptr);
+    return bytes;
+}
+
+} // namespace
+
+bool FileAuditTrail::prepared(sqlite3_stmt*& statement, const char* sql) {
+    return statement != nullptr || sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT,
+                                                      &statement, nullptr) == SQLITE_OK;
+}
+
+// The shape that names the columns of the entry's row, made if the trail has none yet; 0 when
+// it could not be read or made.
+long long FileAuditTrail::shapeOf(const AuditEntry& entry) {
+    if (!prepared(m_findShape, "SELECT shape_id FROM main.audit_shapes WHERE table_name = ?"
+                               " AND columns = ?") ||
+        !prepared(m_addShape, "INSERT INTO main.audit_shapes (table_name, columns) VALUES (?, ?)"))
+        return 0;
+    const std::string& columns = entry.compact->columns;
+    const auto run = [&](sqlite3_stmt* statement) {
+        sqlite3_bind_text(statement, 1, entry.table.data(), int(entry.table.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, columns.data(), int(columns.size()), SQLITE_STATIC);
+        const int step = sqlite3_step(statement);
+        const long long shape = step == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_reset(statement);
+        return std::pair{step, shape};
     };
-    if (!prepared(m_lastHash, "SELECT hash FROM main.audit_trail ORDER BY entry_id DESC LIMIT 1") ||
+    if (const auto [step, shape] = run(m_findShape); step != SQLITE_DONE)
+        return shape;
+    return run(m_addShape).first == SQLITE_DONE ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int FileAuditTrail::enter(AuditEntry& entry, sqlite3_value* patient) {
+    if (!prepared(m_lastHash, "SELECT CASE WHEN digest IS NULL THEN hash ELSE lower(hex(digest))"
+                              " END FROM main.audit_trail ORDER BY entry_id DESC LIMIT 1") ||
         !prepared(m_insert, "INSERT INTO main.audit_trail (time_utc, time_local, user_name, desk,"
                             " action, table_name, record_id, patient_id, details, previous_hash,"
-                            " hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
+                            " hash, moment, local_offset, shape, link, digest)"
+                            " VALUES ('', '', ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, ?, ?, ?)"))
         return sqlite3_extended_errcode(m_db);
     const int found = sqlite3_step(m_lastHash);
-    entry.previousHash = found == SQLITE_ROW ? textOf(sqlite3_column_value(m_lastHash, 0))
-                                             : AuditChain::kFirstPrevious;
+    const std::string previous = found == SQLITE_ROW
+                                     ? textOf(sqlite3_column_value(m_lastHash, 0))
+                                     : AuditChain::kFirstPrevious;
     sqlite3_reset(m_lastHash);
     if (found != SQLITE_ROW && found != SQLITE_DONE)
+        return sqlite3_extended_errcode(m_db);
+    const long long shape = entry.compact->columns.empty() ? 0 : shapeOf(entry);
+    if (!entry.compact->columns.empty() && shape == 0)
         return sqlite3_extended_errcode(m_db);
     entry.user = actingUser();
     static const std::string desk = deskName();
     entry.desk = desk;
-    entry.hash = AuditChain::hashOf(entry);
+    const std::string digest = bytesOf(AuditChain::hashOf(entry, previous));
+    const std::string link = bytesOf(previous.substr(0, AuditChain::kLinkDigits));
     int column = 0;
-    for (const std::string* field : {&entry.timeUtc, &entry.timeLocal, &entry.user, &entry.desk,
-                                     &entry.action, &entry.table, &entry.record})
+    for (const std::string* field :
+         {&entry.user, &entry.desk, &entry.action, &entry.table, &entry.record})
         sqlite3_bind_text(m_insert, ++column, field->data(), int(field->size()), SQLITE_STATIC);
     if (patient != nullptr)
         sqlite3_bind_value(m_insert, ++column, patient);
     else
         sqlite3_bind_null(m_insert, ++column);
-    for (const std::string* field : {&entry.details, &entry.previousHash, &entry.hash})
-        sqlite3_bind_text(m_insert, ++column, field->data(), int(field->size()), SQLITE_STATIC);
+    const AuditEntry::Compact& compact = *entry.compact;
+    sqlite3_bind_text(m_insert, ++column, compact.kept.data(), int(compact.kept.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(m_insert, ++column, compact.at);
+    sqlite3_bind_int64(m_insert, ++column, compact.localOffset);
+    if (shape != 0)
+        sqlite3_bind_int64(m_insert, ++column, shape);
+    else
+        sqlite3_bind_null(m_insert, ++column);
+    for (const std::string* bytes : {&link, &digest})
+        sqlite3_bind_blob(m_insert, ++column, bytes->data(), int(bytes->size()), SQLITE_STATIC);
     const int entered = sqlite3_step(m_insert);
     const int failure = entered == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(m_db);
     sqlite3_reset(m_insert);

@@ -55,6 +55,9 @@ private:
     // The entry after the last entry's hash, by who acts and where, with its own hash; the
     // engine's code of the failure, or SQLITE_OK.
     int enter(AuditEntry& entry, sqlite3_value* patient);
+    long long shapeOf(const AuditEntry& entry);
+    // The statement, prepared once for the connection.
+    bool prepared(sqlite3_stmt*& statement, const char* sql);
 
     sqlite3* m_db;
     std::vector<Change> m_changes;
@@ -63,4 +66,6 @@ private:
     int m_statementChanges = 0;
     sqlite3_stmt* m_lastHash = nullptr;
     sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_findShape = nullptr;
+    sqlite3_stmt* m_addShape = nullptr;
 };

@@ -20,6 +20,14 @@ void FileUpgrade::run(Database& db)
         throw DbError("the records file was made by a newer version of Medora",
                       FailureKind::RecordsTooNew);
     for (const SchemaStep* step : SchemaSteps::after(static_cast<int>(current))) {
+        for (const AddedColumn& added : step->fileColumns)
+            if (!db.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?")
+                     .bind(1, added.table)
+                     .bind(2, added.column)
+                     .step())
+                db.prepare(("ALTER TABLE " + added.table + " ADD COLUMN " + added.definition)
+                               .c_str())
+                    .run();
         for (const std::string& sql : step->file)
             db.prepare(sql.c_str()).run();
         if (step->rows == StepRows::SearchKeys)

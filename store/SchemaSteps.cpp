@@ -19,6 +19,62 @@ std::string patientIndexesByHash() {
     return statements;
 }
 
+// The columns of a compact entry: its moment in milliseconds since 1970 (UTC), the local
+// clock's offset from UTC in seconds, the names of a changed row's columns (whose values the
+// details then hold as a JSON array), the first four bytes of the hash before it and its own.
+const std::vector<AddedColumn>& compactColumns() {
+    static const std::vector<AddedColumn> columns = {
+        {"audit_trail", "moment", "moment INTEGER"},
+        {"audit_trail", "local_offset", "local_offset INTEGER"},
+        {"audit_trail", "shape", "shape INTEGER"},
+        {"audit_trail", "link", "link BLOB"},
+        {"audit_trail", "digest", "digest BLOB"},
+    };
+    return columns;
+}
+
+// How audit_entries shows a compact entry's times, hashes and details, as legacy entries
+// hold them: details by their columns' names, in a JSON object.
+constexpr const char* kFileEntriesView =
+    "CREATE VIEW IF NOT EXISTS audit_entries AS SELECT a.entry_id,\n"
+    "    CASE WHEN a.moment IS NULL THEN a.time_utc\n"
+    "        ELSE strftime('%Y-%m-%dT%H:%M:%S', a.moment / 1000, 'unixepoch')\n"
+    "            || printf('.%03dZ', a.moment % 1000) END AS time_utc,\n"
+    "    CASE WHEN a.moment IS NULL THEN a.time_local\n"
+    "        ELSE strftime('%Y-%m-%dT%H:%M:%S', a.moment / 1000 + a.local_offset, 'unixepoch')\n"
+    "            || printf('.%03d', a.moment % 1000) END AS time_local,\n"
+    "    a.user_name, a.desk, a.action, a.table_name, a.record_id, a.patient_id,\n"
+    "    CASE WHEN a.shape IS NULL THEN a.details\n"
+    "        ELSE (SELECT json_group_object(n.value, json_extract(a.details, '$[' || n.key || ']'))\n"
+    "              FROM audit_shapes s, json_each(s.columns) n WHERE s.shape_id = a.shape)\n"
+    "        END AS details,\n"
+    "    CASE WHEN a.digest IS NULL THEN a.previous_hash ELSE lower(hex(a.link)) END AS previous_hash,\n"
+    "    CASE WHEN a.digest IS NULL THEN a.hash ELSE lower(hex(a.digest)) END AS hash,\n"
+    "    a.moment, a.local_offset,\n"
+    "    (SELECT s.columns FROM audit_shapes s WHERE s.shape_id = a.shape) AS columns,\n"
+    "    a.details AS kept\n"
+    "FROM audit_trail a";
+
+constexpr const char* kServerEntriesView =
+    "CREATE OR REPLACE VIEW audit_entries AS SELECT a.entry_id,\n"
+    "    CASE WHEN a.moment IS NULL THEN a.time_utc ELSE to_char(timestamp '1970-01-01' +"
+    " a.moment * interval '1 millisecond', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') END AS time_utc,\n"
+    "    CASE WHEN a.moment IS NULL THEN a.time_local ELSE to_char(timestamp '1970-01-01' +"
+    " (a.moment + a.local_offset * 1000::bigint) * interval '1 millisecond',"
+    " 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') END AS time_local,\n"
+    "    a.user_name, a.desk, a.action, a.table_name, a.record_id, a.patient_id,\n"
+    "    CASE WHEN a.shape IS NULL THEN a.details ELSE (SELECT json_object_agg(n.name,"
+    " a.details::json -> (n.place::integer - 1))::text FROM audit_shapes s,"
+    " json_array_elements_text(s.columns::json) WITH ORDINALITY n(name, place)"
+    " WHERE s.shape_id = a.shape) END AS details,\n"
+    "    CASE WHEN a.digest IS NULL THEN a.previous_hash ELSE encode(a.link, 'hex') END"
+    " AS previous_hash,\n"
+    "    CASE WHEN a.digest IS NULL THEN a.hash ELSE encode(a.digest, 'hex') END AS hash,\n"
+    "    a.moment, a.local_offset,\n"
+    "    (SELECT s.columns FROM audit_shapes s WHERE s.shape_id = a.shape) AS columns,\n"
+    "    a.details AS kept\n"
+    "FROM audit_trail a";
+
 } // namespace
 
 const std::vector<SchemaStep>& SchemaSteps::all() {
@@ -146,6 +202,35 @@ const std::vector<SchemaStep>& SchemaSteps::all() {
          "ALTER TABLE audit_trail ALTER COLUMN previous_hash DROP NOT NULL,\n"
          "    ALTER COLUMN hash DROP NOT NULL;\n"
          "DROP TABLE IF EXISTS medora_audit_head;"},
+        // Entries kept compactly: times as numbers, hashes as bytes and a changed row's values
+        // without their names, which audit_shapes holds once; every entry shown as before
+        // through audit_entries.
+        {10,
+         "the audit trail's entries kept compactly",
+         {"audit_shapes", "audit_entries"},
+         {"CREATE TABLE IF NOT EXISTS audit_shapes (\n"
+          "    shape_id   INTEGER PRIMARY KEY,\n"
+          "    table_name TEXT NOT NULL,\n"
+          "    columns    TEXT NOT NULL,\n"
+          "    UNIQUE (table_name, columns)\n"
+          ") STRICT",
+          kFileEntriesView},
+         std::string("ALTER TABLE audit_trail ADD COLUMN IF NOT EXISTS moment bigint,\n"
+                     "    ADD COLUMN IF NOT EXISTS local_offset integer,\n"
+                     "    ADD COLUMN IF NOT EXISTS shape integer,\n"
+                     "    ADD COLUMN IF NOT EXISTS link bytea,\n"
+                     "    ADD COLUMN IF NOT EXISTS digest bytea;\n"
+                     "CREATE TABLE IF NOT EXISTS audit_shapes (\n"
+                     "    shape_id   integer PRIMARY KEY,\n"
+                     "    table_name text NOT NULL,\n"
+                     "    columns    text NOT NULL,\n"
+                     "    UNIQUE (table_name, columns)\n"
+                     ");\n") +
+             kServerEntriesView + ";",
+         StepRows::None,
+         {},
+         {},
+         compactColumns()},
     };
     return steps;
 }

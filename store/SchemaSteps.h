@@ -11,6 +11,14 @@ enum class StepRows {
                 // every first use, whatever its step
 };
 
+// A column a step adds to a table of an earlier step, as `ALTER TABLE table ADD COLUMN
+// definition` writes it, `definition` beginning with the column's name.
+struct AddedColumn {
+    std::string table;
+    std::string column;
+    std::string definition;
+};
+
 // One change to the shape of the records, made on either engine in one transaction.
 struct SchemaStep {
     int number;                           // where the records stand once it is made
@@ -21,6 +29,9 @@ struct SchemaStep {
     StepRows rows = StepRows::None;       // the rows then made
     std::vector<std::string> fileAfter{}; // made on the file once those rows are in
     std::vector<std::string> indexes{};   // the indexes it adds to tables of earlier steps
+    std::vector<AddedColumn> fileColumns{}; // the columns it adds to tables of earlier steps on
+                                            // the file, each unless there already, before its
+                                            // statements run
 };
 
 // Every change Medora has made to the shape of its records since it first kept them, in order.

@@ -144,9 +144,35 @@ CREATE TABLE audit_trail (
     patient_id    integer,
     details       text NOT NULL,
     previous_hash text,
-    hash          text
+    hash          text,
+    moment        bigint,
+    local_offset  integer,
+    shape         integer,
+    link          bytea,
+    digest        bytea
 );
 CREATE INDEX audit_trail_row ON audit_trail (patient_id, table_name, record_id);
+
+-- The columns of the rows that compact entries keep, as in schema.sql.
+CREATE TABLE audit_shapes (
+    shape_id   integer PRIMARY KEY,
+    table_name text NOT NULL,
+    columns    text NOT NULL,
+    UNIQUE (table_name, columns)
+);
+
+-- Every entry as entries were kept before they were kept compactly, as in schema.sql.
+CREATE OR REPLACE VIEW audit_entries AS SELECT a.entry_id,
+    CASE WHEN a.moment IS NULL THEN a.time_utc ELSE to_char(timestamp '1970-01-01' + a.moment * interval '1 millisecond', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"') END AS time_utc,
+    CASE WHEN a.moment IS NULL THEN a.time_local ELSE to_char(timestamp '1970-01-01' + (a.moment + a.local_offset * 1000::bigint) * interval '1 millisecond', 'YYYY-MM-DD"T"HH24:MI:SS.MS') END AS time_local,
+    a.user_name, a.desk, a.action, a.table_name, a.record_id, a.patient_id,
+    CASE WHEN a.shape IS NULL THEN a.details ELSE (SELECT json_object_agg(n.name, a.details::json -> (n.place::integer - 1))::text FROM audit_shapes s, json_array_elements_text(s.columns::json) WITH ORDINALITY n(name, place) WHERE s.shape_id = a.shape) END AS details,
+    CASE WHEN a.digest IS NULL THEN a.previous_hash ELSE encode(a.link, 'hex') END AS previous_hash,
+    CASE WHEN a.digest IS NULL THEN a.hash ELSE encode(a.digest, 'hex') END AS hash,
+    a.moment, a.local_offset,
+    (SELECT s.columns FROM audit_shapes s WHERE s.shape_id = a.shape) AS columns,
+    a.details AS kept
+FROM audit_trail a;
 
 -- The writers' turn: empty, locked first by every transaction of the desks that changes the
 -- records, so that they take turns at the end of the audit trail.

@@ -145,6 +145,10 @@ CREATE TABLE clinic_settings (
 -- hex, of the hash before it (64 zeros for the first) and its own text (records/AuditChain),
 -- so that an entry changed, removed or moved breaks the chain. The program adds the entries
 -- through temporary triggers of its own connection: the file itself holds no trigger.
+-- Entries are kept compactly since the step that added the last five columns: the moment in
+-- milliseconds since 1970 (UTC) and the local clock's offset in seconds, the hash as bytes
+-- with the first four of the hash before it, and a changed row's values as a JSON array of
+-- the columns that its shape (audit_shapes) names; their text columns are left empty.
 CREATE TABLE audit_trail (
     entry_id      INTEGER PRIMARY KEY AUTOINCREMENT,
     time_utc      TEXT NOT NULL,
@@ -158,11 +162,39 @@ CREATE TABLE audit_trail (
     details       TEXT NOT NULL,
     previous_hash TEXT NOT NULL,
     hash          TEXT NOT NULL
-) STRICT;
+, moment INTEGER, local_offset INTEGER, shape INTEGER, link BLOB, digest BLOB) STRICT;
 -- A patient's entries, and one row's versions, in the order they were entered.
 CREATE INDEX audit_trail_row ON audit_trail (patient_id, table_name, record_id);
 
+-- The columns of the rows that compact entries keep, once for each table and shape.
+CREATE TABLE audit_shapes (
+    shape_id   INTEGER PRIMARY KEY,
+    table_name TEXT NOT NULL,
+    columns    TEXT NOT NULL,
+    UNIQUE (table_name, columns)
+) STRICT;
+
+-- Every entry as entries were kept before they were kept compactly.
+CREATE VIEW IF NOT EXISTS audit_entries AS SELECT a.entry_id,
+    CASE WHEN a.moment IS NULL THEN a.time_utc
+        ELSE strftime('%Y-%m-%dT%H:%M:%S', a.moment / 1000, 'unixepoch')
+            || printf('.%03dZ', a.moment % 1000) END AS time_utc,
+    CASE WHEN a.moment IS NULL THEN a.time_local
+        ELSE strftime('%Y-%m-%dT%H:%M:%S', a.moment / 1000 + a.local_offset, 'unixepoch')
+            || printf('.%03d', a.moment % 1000) END AS time_local,
+    a.user_name, a.desk, a.action, a.table_name, a.record_id, a.patient_id,
+    CASE WHEN a.shape IS NULL THEN a.details
+        ELSE (SELECT json_group_object(n.value, json_extract(a.details, '$[' || n.key || ']'))
+              FROM audit_shapes s, json_each(s.columns) n WHERE s.shape_id = a.shape)
+        END AS details,
+    CASE WHEN a.digest IS NULL THEN a.previous_hash ELSE lower(hex(a.link)) END AS previous_hash,
+    CASE WHEN a.digest IS NULL THEN a.hash ELSE lower(hex(a.digest)) END AS hash,
+    a.moment, a.local_offset,
+    (SELECT s.columns FROM audit_shapes s WHERE s.shape_id = a.shape) AS columns,
+    a.details AS kept
+FROM audit_trail a;
+
 -- The schema step of the program (store/SchemaSteps.cpp) these tables are the shape of.
-PRAGMA user_version = 9;
+PRAGMA user_version = 10;
 
 COMMIT;

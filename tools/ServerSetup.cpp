@@ -64,8 +64,8 @@ BEGIN
     EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM medora_desk, medora_admin,'
                    ' medora_clinician, medora_reception, medora_auditor', current_schema());
     -- Only the owner's triggers write the audit trail; auditors and administrators read it.
-    REVOKE ALL ON audit_trail FROM PUBLIC;
-    GRANT SELECT ON audit_trail TO medora_auditor, medora_admin;
+    REVOKE ALL ON audit_trail, audit_shapes, audit_entries FROM PUBLIC;
+    GRANT SELECT ON audit_trail, audit_shapes, audit_entries TO medora_auditor, medora_admin;
     -- They make its hashes before they read it whole, for a check or a backup.
     GRANT EXECUTE ON FUNCTION medora_audit_seal() TO medora_auditor, medora_admin;
     GRANT INSERT ON medora_access TO medora_desk;
@@ -248,6 +248,8 @@ const struct {
     {"medora_password_change", {kReads, kReads, kReads, kReads, kNoRight}},
     {"medora_indexes_aside", {kNoRight, kNoRight, kNoRight, kNoRight, kNoRight}},
     {"audit_trail", {kNoRight, kNoRight, kNoRight, kReads, kReads}},
+    {"audit_shapes", {kNoRight, kNoRight, kNoRight, kReads, kReads}},
+    {"audit_entries", {kNoRight, kNoRight, kNoRight, kReads, kReads}},
     {"medora_access", {"INSERT", "INSERT", "INSERT", "INSERT", kNoRight}},
     {"medora_write_turn", {"UPDATE", "UPDATE", "UPDATE", "UPDATE", kNoRight}},
 };

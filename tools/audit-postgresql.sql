@@ -58,8 +58,9 @@ BEGIN
     END IF;
     SET LOCAL lock_timeout = '20s';
     LOCK TABLE medora_write_turn IN SHARE ROW EXCLUSIVE MODE;
-    SELECT t.entry_id, t.hash INTO last_sealed, last_hash FROM audit_trail t
-    WHERE t.hash IS NOT NULL ORDER BY t.entry_id DESC LIMIT 1;
+    SELECT t.entry_id, coalesce(encode(t.digest, 'hex'), t.hash) INTO last_sealed, last_hash
+    FROM audit_trail t WHERE t.hash IS NOT NULL OR t.digest IS NOT NULL
+    ORDER BY t.entry_id DESC LIMIT 1;
     last_sealed := coalesce(last_sealed, 0);
     last_hash := coalesce(last_hash, repeat('0', 64));
     -- In batches, so that a trail of millions of entries never hashed (after an upgrade's
@@ -197,7 +198,7 @@ BEGIN
     END IF;
     RETURN QUERY
         SELECT a.time_local, a.user_name, a.action, a.record_id, a.details
-        FROM audit_trail a
+        FROM audit_entries a
         WHERE a.patient_id = medora_row_history.patient_id AND a.table_name = asked
           AND (medora_row_history.record_id = '' OR a.record_id = medora_row_history.record_id)
           AND a.action IN ('insert', 'update', 'delete')

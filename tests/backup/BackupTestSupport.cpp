@@ -40,7 +40,7 @@ std::string BackupTest::recordsIn(const std::string& path) {
     sqlite3_exec(
         db,
         "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT IN ('audit_trail',"
-        " 'sqlite_sequence') ORDER BY name",
+        " 'audit_shapes', 'sqlite_sequence') ORDER BY name",
         [](void* into, int, char** values, char**) {
             static_cast<std::vector<std::string>*>(into)->push_back(values[0]);
             return 0;

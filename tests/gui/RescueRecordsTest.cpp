@@ -51,6 +51,7 @@ const std::map<std::string, std::string> kWords{
     {"users", "The users who sign in"},
     {"clinic_settings", "The clinic's settings"},
     {"audit_trail", "The audit trail"},
+    {"audit_shapes", "The audit trail's columns"},
 };
 
 // The patients a rescue of a copy of the records names, the first fifteen of them.

@@ -1,3 +1,4 @@
+#include "OldRecordsFile.h"
 #include "TestDatabase.h"
 
 #include "store/AuditChain.h"
@@ -11,6 +12,7 @@
 #include "store/Session.h"
 
 #include <libpq-fe.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -224,7 +226,7 @@ TEST_P(AuditTrailTest, AChangeWhoseTransactionFailsLeavesNoEntry)
     ASSERT_TRUE(throughTheStore({"INSERT INTO tests_list (name) VALUES ('CBC')"}));
     const std::vector<AuditEntry> after = trail();
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[1].previousHash, entries[0].hash);
+    EXPECT_TRUE(AuditChain::follows(after[1], entries[0].hash));
     EXPECT_EQ(AuditChain::firstBreak(after), std::nullopt);
 }
 
@@ -239,10 +241,14 @@ TEST_P(AuditTrailTest, EntriesTheEngineWroteVerify)
                                  "UPDATE patient_info SET telephone = '555'"}));
     const std::vector<AuditEntry> entries = trail();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].previousHash, AuditChain::kFirstPrevious);
     EXPECT_TRUE(contains(entries[0].details, "Seán"));
-    for (const AuditEntry& entry : entries)
-        EXPECT_EQ(AuditChain::hashOf(entry), entry.hash) << AuditChain::canonical(entry);
+    std::string previous = AuditChain::kFirstPrevious;
+    for (const AuditEntry& entry : entries) {
+        EXPECT_TRUE(AuditChain::follows(entry, previous));
+        EXPECT_EQ(AuditChain::hashOf(entry, previous), entry.hash)
+            << AuditChain::canonical(entry, previous);
+        previous = entry.hash;
+    }
     EXPECT_EQ(AuditChain::firstBreak(entries), std::nullopt);
     EXPECT_TRUE(std::regex_match(entries[0].timeUtc,
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
@@ -325,12 +331,25 @@ const Tampering kTamperings[] = {
      "does not follow"},
     {"TwoSwapped",
      "UPDATE audit_trail SET (time_utc, time_local, user_name, desk, action, table_name,"
-     " record_id, patient_id, details, previous_hash, hash) = (SELECT time_utc, time_local,"
-     " user_name, desk, action, table_name, record_id, patient_id, details, previous_hash, hash"
+     " record_id, patient_id, details, previous_hash, hash, moment, local_offset, shape, link,"
+     " digest) = (SELECT time_utc, time_local, user_name, desk, action, table_name, record_id,"
+     " patient_id, details, previous_hash, hash, moment, local_offset, shape, link, digest"
      " FROM audit_trail other WHERE other.entry_id = CASE WHEN audit_trail.entry_id = $1 + 1"
      " THEN $1 + 2 ELSE $1 + 1 END) WHERE entry_id IN ($1 + 1, $1 + 2)",
      1, "does not follow"},
     {"FirstRemoved", "DELETE FROM audit_trail WHERE entry_id = $1", 1, "does not follow"},
+    // A compact entry's moment, or the time of one kept as shown.
+    {"TimeChanged",
+     "UPDATE audit_trail SET moment = moment + 1000, time_utc = replace(time_utc, ':', '.')"
+     " WHERE entry_id = $1 + 1",
+     1, "was changed"},
+    // The names of a compact entry's columns, kept once for every entry of its table, or the
+    // names in an entry kept as shown.
+    {"ColumnsRenamed",
+     "UPDATE audit_shapes SET columns = replace(columns, '\"last_name\"', '\"first_name\"');"
+     " UPDATE audit_trail SET details = replace(details, '\"last_name\"', '\"first_name\"')"
+     " WHERE entry_id = $1",
+     0, "was changed"},
 };
 
 using TamperedTrailTest = AuditFixture<std::tuple<TestEngine, Tampering>>;
@@ -361,6 +380,51 @@ INSTANTIATE_TEST_SUITE_P(Engines, TamperedTrailTest,
                          ::testing::Combine(::testing::Values(TestEngine::File, TestEngine::Server),
                                             ::testing::ValuesIn(kTamperings)),
                          tamperingName);
+
+// Entries that a file of an earlier step holds, kept as they are shown, are checked as they
+// were made once the file keeps its entries compactly; the chain goes on from them, and both
+// kinds are shown alike.
+class EarlierTrailTest : public TestDatabase
+{};
+
+TEST_F(EarlierTrailTest, EntriesOfAnEarlierStepChainOnIntoCompactOnes)
+{
+    AuditEntry earlier;
+    earlier.id = 1;
+    earlier.timeUtc = "2026-01-02T03:04:05.678Z";
+    earlier.timeLocal = "2026-01-02T04:04:05.678";
+    earlier.user = "dr_before";
+    earlier.desk = "desk-1";
+    earlier.action = "insert";
+    earlier.table = "patient_info";
+    earlier.record = "1";
+    earlier.patient = "1";
+    earlier.details = R"({"ID":1,"first_name":"Ann","last_name":"Lee"})";
+    earlier.previousHash = AuditChain::kFirstPrevious;
+    earlier.hash = AuditChain::hashOf(earlier, earlier.previousHash);
+    ASSERT_TRUE(makeOldRecordsFile(
+        "clinic_db.mdb",
+        "INSERT INTO patient_info (ID, first_name, last_name, DOB)"
+        " VALUES (1, 'Ann', 'Lee', '1980-05-17 00:00:00');"
+        "INSERT INTO audit_trail VALUES (1, '" + earlier.timeUtc + "', '" + earlier.timeLocal +
+            "', 'dr_before', 'desk-1', 'insert', 'patient_info', '1', 1, '" + earlier.details +
+            "', '" + earlier.previousHash + "', '" + earlier.hash + "')",
+        9));
+
+    ASSERT_TRUE(throughTheStore({"UPDATE patient_info SET last_name = 'Li'"}));
+    const std::vector<AuditEntry> entries = AuditTrail::ofFile("clinic_db.mdb");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(AuditChain::firstBreak(entries), std::nullopt);
+    EXPECT_FALSE(entries[0].compact.has_value());
+    EXPECT_EQ(entries[0].details, earlier.details);
+    EXPECT_EQ(entries[0].timeLocal, earlier.timeLocal);
+    ASSERT_TRUE(entries[1].compact.has_value());
+    EXPECT_TRUE(AuditChain::follows(entries[1], earlier.hash));
+    EXPECT_EQ(nlohmann::json::parse(entries[1].details)["last_name"], "Lee");
+    EXPECT_TRUE(std::regex_match(entries[1].timeLocal,
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")))
+        << entries[1].timeLocal;
+}
 
 // The newest entries removed leave a chain that is whole in itself: only a backup taken before
 // shows them gone, through medora-admin as the clinic runs it.

@@ -33,7 +33,11 @@ struct EarlierShape
 // Every shape of the records file that Medora has made.
 // Earlier files had none of the tables of users and settings.
 #define BEFORE_USERS BEFORE_AUDIT "DROP TABLE users; DROP TABLE clinic_settings; "
-#define BEFORE_AUDIT "DROP TABLE audit_trail; "
+#define BEFORE_COMPACT                                                                     \
+    "DROP VIEW audit_entries; DROP TABLE audit_shapes; ALTER TABLE audit_trail DROP digest;"  \
+    " ALTER TABLE audit_trail DROP link; ALTER TABLE audit_trail DROP shape;"                \
+    " ALTER TABLE audit_trail DROP local_offset; ALTER TABLE audit_trail DROP moment; "
+#define BEFORE_AUDIT "DROP VIEW audit_entries; DROP TABLE audit_shapes; DROP TABLE audit_trail; "
 const EarlierShape kFiles[] = {
     {"BeforeTheSearchKeys", BEFORE_USERS
      "DROP TABLE search_words; DROP TABLE records_identity; PRAGMA user_version = 0"},
@@ -52,14 +56,16 @@ const EarlierShape kFiles[] = {
     {"WithTheHashIndexes", BEFORE_USERS "PRAGMA user_version = 4"},
     // A file an earlier version wrote back after a newer one had made its tables.
     {"WithTheUsers", BEFORE_AUDIT "PRAGMA user_version = 5"},
-    {"WithTheAuditTrail", "DROP INDEX audit_trail_row; PRAGMA user_version = 6"},
-    {"WithTheTrailIndexed", "PRAGMA user_version = 7"},
-    {"WithTheWritersTurn", "PRAGMA user_version = 8"},
+    {"WithTheAuditTrail", BEFORE_COMPACT "DROP INDEX audit_trail_row; PRAGMA user_version = 6"},
+    {"WithTheTrailIndexed", BEFORE_COMPACT "PRAGMA user_version = 7"},
+    {"WithTheWritersTurn", BEFORE_COMPACT "PRAGMA user_version = 8"},
+    {"WithTheHashesMadeWhenRead", BEFORE_COMPACT "PRAGMA user_version = 9"},
     {"WithTheNewTablesAtAnEarlierStep", "PRAGMA user_version = 4"},
     {"AsThisVersionMakesThem", ""},
 };
 #undef BEFORE_USERS
 #undef BEFORE_AUDIT
+#undef BEFORE_COMPACT
 
 void PrintTo(const EarlierShape& shape, std::ostream* out)
 {
@@ -80,6 +86,8 @@ const char* const kRowIndexMissing = "missing step 7: the audit trail's index by
 const char* const kTurnMissing = "missing step 8: the writers' turn (medora-admin upgrade makes it)";
 const char* const kSealMissing = "missing step 9: the audit trail's hashes made when it is read"
                                  " (medora-admin upgrade makes it)";
+const char* const kCompactMissing =
+    "missing step 10: the audit trail's entries kept compactly (medora-admin upgrade makes it)";
 
 // Each table's index by patient as servers had it until step 4, made again so.
 std::string treeIndexes(const std::vector<const char*>& tables)
@@ -98,8 +106,12 @@ const std::string kTrees = kTreesBeforeTheKeys + treeIndexes({"search_words"});
 // an audit trail.
 // Until step 7 desks could not enter their access to the records.
 // Until step 9 every entry was hashed as it was entered, the writers taking turns at a row.
-const std::string kBeforeSeal =
-    "SELECT medora_audit_seal(); ALTER TABLE audit_trail ALTER previous_hash SET NOT NULL, ALTER hash SET NOT NULL;"
+// Until step 10 every entry was kept as it is shown.
+const std::string kBeforeCompact =
+    "SELECT medora_audit_seal(); DROP VIEW audit_entries; DROP TABLE audit_shapes;"
+    " ALTER TABLE audit_trail DROP moment, DROP local_offset, DROP shape, DROP link, DROP digest; ";
+const std::string kBeforeSeal = kBeforeCompact +
+    "ALTER TABLE audit_trail ALTER previous_hash SET NOT NULL, ALTER hash SET NOT NULL;"
     " CREATE TABLE medora_audit_head (only_row integer PRIMARY KEY CHECK (only_row = 1),"
     " appends bigint NOT NULL); INSERT INTO medora_audit_head VALUES (1, 0);"
     " DROP FUNCTION medora_audit_seal(); ";
@@ -117,37 +129,40 @@ const EarlierShape kServers[] = {
      {kUnrecorded, "missing step 1: the search's keys (medora-admin upgrade makes it)",
       "missing step 2: the records' identity (medora-admin upgrade makes it)",
       kJoinedNamesMissing, kHashesMissing, kSettingsMissing, kAuditMissing, kRowIndexMissing,
-      kTurnMissing, kSealMissing}},
+      kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheSearchKeys",
      kBeforeAudit + kTrees + "DROP TABLE records_identity, medora_version, clinic_settings",
      {kUnrecorded, "missing step 2: the records' identity (medora-admin upgrade makes it)",
       kJoinedNamesMissing, kHashesMissing, kSettingsMissing, kAuditMissing, kRowIndexMissing,
-      kTurnMissing, kSealMissing}},
+      kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheIdentity", kBeforeAudit + kTrees + "DROP TABLE medora_version, clinic_settings",
      {kUnrecorded, kJoinedNamesMissing, kHashesMissing, kSettingsMissing, kAuditMissing,
-      kRowIndexMissing, kTurnMissing, kSealMissing}},
+      kRowIndexMissing, kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheVersionRow",
      kBeforeAudit + kTrees +
          "DELETE FROM search_words WHERE word = 'obrien'; UPDATE medora_version SET step = 2;"
          " DROP TABLE clinic_settings",
      {kJoinedNamesMissing, kHashesMissing, kSettingsMissing, kAuditMissing, kRowIndexMissing,
-      kTurnMissing, kSealMissing}},
+      kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheJoinedNames",
      kBeforeAudit + kTrees + "UPDATE medora_version SET step = 3; DROP TABLE clinic_settings",
      {kHashesMissing, kSettingsMissing, kAuditMissing, kRowIndexMissing,
-      kTurnMissing, kSealMissing}},
+      kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheHashIndexes",
      kBeforeAudit + "UPDATE medora_version SET step = 4; DROP TABLE clinic_settings",
      {kSettingsMissing, kAuditMissing, kRowIndexMissing,
-      kTurnMissing, kSealMissing}},
+      kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheUsers", kBeforeAudit + "UPDATE medora_version SET step = 5",
      {kAuditMissing, kRowIndexMissing,
-      kTurnMissing, kSealMissing}},
+      kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheAuditTrail", kBeforeAccess + "UPDATE medora_version SET step = 6",
-     {kRowIndexMissing, kTurnMissing, kSealMissing}},
+     {kRowIndexMissing, kTurnMissing, kSealMissing, kCompactMissing}},
     {"WithTheTrailIndexed", kBeforeTurn + "UPDATE medora_version SET step = 7",
-     {kTurnMissing, kSealMissing}},
-    {"WithTheWritersTurn", kBeforeSeal + "UPDATE medora_version SET step = 8", {kSealMissing}},
+     {kTurnMissing, kSealMissing, kCompactMissing}},
+    {"WithTheWritersTurn", kBeforeSeal + "UPDATE medora_version SET step = 8",
+     {kSealMissing, kCompactMissing}},
+    {"WithTheHashesMadeWhenRead", kBeforeCompact + "UPDATE medora_version SET step = 9",
+     {kCompactMissing}},
 };
 
 // One row of every kind the records hold, beside the patients the store adds.
