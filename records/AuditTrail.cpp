@@ -21,6 +21,17 @@ const char* const kEarlierEntries =
     "SELECT entry_id, time_utc, time_local, user_name, desk, action, table_name, record_id,"
     " coalesce(CAST(patient_id AS TEXT), ''), details, previous_hash, hash, '', '', '', ''"
     " FROM audit_trail";
+// Every entry of the file as the chain checks it, a compact one without the times and
+// details shown, which are most of the reading's work.
+const char* const kChainOfFile =
+    "SELECT a.entry_id, a.time_utc, a.time_local, a.user_name, a.desk, a.action, a.table_name,"
+    " a.record_id, coalesce(CAST(a.patient_id AS TEXT), ''),"
+    " CASE WHEN a.shape IS NULL THEN a.details ELSE '' END,"
+    " CASE WHEN a.digest IS NULL THEN a.previous_hash ELSE lower(hex(a.link)) END,"
+    " CASE WHEN a.digest IS NULL THEN a.hash ELSE lower(hex(a.digest)) END,"
+    " coalesce(CAST(a.moment AS TEXT), ''), coalesce(CAST(a.local_offset AS TEXT), ''),"
+    " coalesce(s.columns, ''), a.details"
+    " FROM audit_trail a LEFT JOIN audit_shapes s ON s.shape_id = a.shape";
 const char* const kInOrder = " ORDER BY entry_id";
 const char* const kHashed = " WHERE hash IS NOT NULL";
 
@@ -105,15 +116,16 @@ void bind(sqlite3_stmt* statement, int index, const std::string& value, bool num
         sqlite3_bind_text(statement, index, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
 }
 
+// The entries shown, or as the chain checks them.
 void eachOfFileChosen(const std::string& path, const AuditReport::Filter& filter,
-                      const AuditTrail::Take& take) {
+                      const AuditTrail::Take& take, bool forChain = false) {
     const Connection db = openToRead(path);
     if (!holds(db.get(), path, "table", "audit_trail"))
         return;
     const Chosen chosen = chosenBy(filter, [](int) { return std::string("?"); });
-    const std::string sql =
-        (holds(db.get(), path, "view", "audit_entries") ? kEntries : kEarlierEntries) +
-        chosen.where + kInOrder;
+    const bool compact = holds(db.get(), path, "view", "audit_entries");
+    const std::string sql = (!compact ? kEarlierEntries : forChain ? kChainOfFile : kEntries) +
+                            chosen.where + kInOrder;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
         unreadable(db.get(), path);
@@ -155,7 +167,7 @@ std::vector<AuditEntry> AuditTrail::ofFile(const std::string& path,
 }
 
 void AuditTrail::eachOfFile(const std::string& path, const Take& take) {
-    eachOfFileChosen(path, {}, take);
+    eachOfFileChosen(path, {}, take, true);
 }
 
 std::vector<AuditEntry> AuditTrail::ofServer(const std::string& connection,

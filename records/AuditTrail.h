@@ -26,7 +26,8 @@ public:
                                             const AuditReport::Filter& filter = {});
 
     // Every entry handed to `take` one at a time, in order, none of them held: a trail of
-    // millions of entries is checked in the memory of one.
+    // millions of entries is checked in the memory of one. On the file, as the chain checks
+    // them: a compact entry's times and details are not shown, only what its hash is made of.
     static void eachOfFile(const std::string& path, const Take& take);
     static void eachOfServer(const std::string& connection, const std::string& password,
                              const Take& take);

@@ -126,16 +126,16 @@ Shape shapeOf(int version) {
         laterIndexes.insert(laterIndexes.end(), step->indexes.begin(), step->indexes.end());
     }
     Shape shape;
-    const auto later_ = [&](const std::string& name, const Entry& entry) {
+    const auto isLater = [&](const std::string& name, const Entry& entry) {
         return std::find(later.begin(), later.end(), entry.table) != later.end() ||
                std::find(laterIndexes.begin(), laterIndexes.end(), name) != laterIndexes.end();
     };
     // The tables as they stood at the version, with the later tables as this version makes them.
     for (const auto& [name, entry] : entriesAt(version))
-        if (!later_(name, entry))
+        if (!isLater(name, entry))
             shape.required.emplace(name, entry);
     for (const auto& [name, entry] : schemaEntries())
-        if (later_(name, entry))
+        if (isLater(name, entry))
             shape.optional.emplace(name, entry);
     return shape;
 }

@@ -20,8 +20,9 @@ std::string patientIndexesByHash() {
 }
 
 // The columns of a compact entry: its moment in milliseconds since 1970 (UTC), the local
-// clock's offset from UTC in seconds, the names of a changed row's columns (whose values the
-// details then hold as a JSON array), the first four bytes of the hash before it and its own.
+// clock's offset from UTC in seconds, the row of audit_shapes that names a changed row's
+// columns (whose values the details then hold as a JSON array), the first four bytes of the
+// hash before it and its own.
 const std::vector<AddedColumn>& compactColumns() {
     static const std::vector<AddedColumn> columns = {
         {"audit_trail", "moment", "moment INTEGER"},
@@ -33,8 +34,8 @@ const std::vector<AddedColumn>& compactColumns() {
     return columns;
 }
 
-// How audit_entries shows a compact entry's times, hashes and details, as legacy entries
-// hold them: details by their columns' names, in a JSON object.
+// Every entry as the trail showed entries before they were kept compactly: a compact entry's
+// times as text, its hashes in hex and its details by their columns' names, in a JSON object.
 constexpr const char* kFileEntriesView =
     "CREATE VIEW IF NOT EXISTS audit_entries AS SELECT a.entry_id,\n"
     "    CASE WHEN a.moment IS NULL THEN a.time_utc\n"
