@@ -60,17 +60,20 @@ bool isDate(const std::string& sql, const std::string& column) {
 
 bool readColumns(sqlite3* db, MedoraTable& table, const std::string& sql) {
     const Query columns =
-        prepare(db, "SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid");
+        prepare(db, "SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?) ORDER BY cid");
     if (!columns)
         return false;
     sqlite3_bind_text(columns.get(), 1, table.name.c_str(), -1, SQLITE_TRANSIENT);
     int keys = 0;
     std::string key;
     while (sqlite3_step(columns.get()) == SQLITE_ROW) {
-        const bool integer = text(columns.get(), 1) == "INTEGER";
+        const std::string type = text(columns.get(), 1);
+        const bool integer = type == "INTEGER";
         const std::string name = text(columns.get(), 0);
-        table.columns.push_back({name, integer, !integer && isDate(sql, name)});
-        if (sqlite3_column_int(columns.get(), 2) > 0) {
+        const bool inKey = sqlite3_column_int(columns.get(), 2) > 0;
+        table.columns.push_back({name, integer, type == "BLOB", !integer && isDate(sql, name),
+                                 !inKey && sqlite3_column_int(columns.get(), 3) == 0});
+        if (inKey) {
             ++keys;
             key = integer ? table.columns.back().name : "";
         }

@@ -5,8 +5,11 @@
 
 struct MedoraColumn {
     std::string name;
-    bool integer = false; // INTEGER, else TEXT
-    bool date = false;    // TEXT held to the form of a date and time by its CHECK
+    bool integer = false;  // INTEGER, else TEXT or BLOB
+    bool blob = false;     // BLOB
+    bool date = false;     // TEXT held to the form of a date and time by its CHECK
+    bool nullable = false; // may hold NULL: so does every column added to a table later, in
+                           // the rows that were there before
 };
 
 struct MedoraTable {

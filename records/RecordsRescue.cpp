@@ -142,6 +142,7 @@ public:
     }
     void keepFound(long long key, const std::vector<StoredValue>& values) {
         sqlite3_stmt* insert = m_insert.get();
+        sqlite3_clear_bindings(insert);
         for (size_t column = 0; column < values.size(); ++column)
             bind(insert, int(column) + 1, values[column]);
         if (!m_table.key.empty())
@@ -168,17 +169,23 @@ public:
 
 private:
     // Whether the values are a row of the table, by number and kind: its tables are strict.
+    // A row stored before columns were added to its table lacks them, which then hold NULL.
     bool holds(const std::vector<StoredValue>& values) const {
-        if (values.size() != m_table.columns.size())
+        const std::vector<MedoraColumn>& columns = m_table.columns;
+        if (values.size() > columns.size() ||
+            !std::all_of(columns.begin() + long(values.size()), columns.end(),
+                         [](const MedoraColumn& missing) { return missing.nullable; }))
             return false;
         for (size_t column = 0; column < values.size(); ++column) {
             const StoredValue::Type type = values[column].type;
-            const MedoraColumn& expected = m_table.columns[column];
+            const MedoraColumn& expected = columns[column];
             // The key is the rowid, which the row keeps in its place as a null.
             const bool fit = expected.name == m_table.key
                                  ? type == StoredValue::Null || type == StoredValue::Integer
-                             : expected.integer ? type == StoredValue::Integer
-                                                : type == StoredValue::Text;
+                             : type == StoredValue::Null ? expected.nullable
+                             : expected.integer          ? type == StoredValue::Integer
+                             : expected.blob             ? type == StoredValue::Blob
+                                                         : type == StoredValue::Text;
             if (!fit)
                 return false;
         }

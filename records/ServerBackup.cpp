@@ -14,6 +14,7 @@
 #include "store/SchemaSteps.h"
 #include "store/SearchIndex.h"
 
+#include <sodium.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -171,6 +172,25 @@ std::vector<bool> integerColumns(const MedoraTable& table, const std::string& ke
     return integers;
 }
 
+std::vector<bool> blobColumns(const MedoraTable& table, const std::string& key) {
+    std::vector<bool> blobs(key == "rowid" ? 1 : 0, false);
+    for (const MedoraColumn& column : table.columns)
+        blobs.push_back(column.blob);
+    return blobs;
+}
+
+// The bytes of a bytea as COPY writes it: in hex, after a backslash and an x.
+std::string bytesOf(const std::string& field) {
+    std::string bytes(field.size() / 2, '\0');
+    size_t length = 0;
+    if (field.rfind("\\x", 0) != 0 ||
+        sodium_hex2bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(),
+                       field.data() + 2, field.size() - 2, nullptr, &length, nullptr) != 0)
+        throw ServerError("the server sent bytes in a form Medora does not read", "");
+    bytes.resize(length);
+    return bytes;
+}
+
 // Whether a restore replaces the server's rows of the table with the backup's.
 bool replaced(const MedoraTable& table) {
     return !table.identity && !table.trail;
@@ -196,6 +216,7 @@ void copyTableOut(ServerLink& link, SqliteFile& out, const MedoraTable& table,
     const std::string key = serverKey(link, table);
     const std::string columns = columnList(table, key);
     const std::vector<bool> integers = integerColumns(table, key);
+    const std::vector<bool> blobs = blobColumns(table, key);
     std::string marks;
     for (size_t i = 0; i < integers.size(); ++i)
         marks += i == 0 ? "?" : ", ?";
@@ -216,6 +237,11 @@ void copyTableOut(ServerLink& link, SqliteFile& out, const MedoraTable& table,
                              sqlite3_bind_null(insert.get(), int(i) + 1);
                          else if (integers[i])
                              sqlite3_bind_int64(insert.get(), int(i) + 1, std::stoll(fields[i]));
+                         else if (blobs[i]) {
+                             const std::string bytes = bytesOf(fields[i]);
+                             sqlite3_bind_blob(insert.get(), int(i) + 1, bytes.data(),
+                                               int(bytes.size()), SQLITE_TRANSIENT);
+                         }
                          else
                              sqlite3_bind_text(insert.get(), int(i) + 1, fields[i].data(),
                                                int(fields[i].size()), SQLITE_STATIC);

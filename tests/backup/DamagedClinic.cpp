@@ -106,9 +106,40 @@ bool DamagedClinic::alter(const std::string& path) {
     const bool updated = sqlite3_step(update) == SQLITE_ROW;
     if (updated)
         m_longVisit = sqlite3_column_int64(update, 0);
-    const bool done = sqlite3_finalize(update) == SQLITE_OK && updated && given;
+    const bool done = sqlite3_finalize(update) == SQLITE_OK && updated && given && addTrail(db);
     sqlite3_close(db);
     return done;
+}
+
+// Entries of the audit trail of both kinds, for a rescue that must know them by their values
+// alone: ones entered before the trail's compact columns were added, whose stored rows lack
+// those columns, and compact ones, whose hashes are bytes and whose access has no shape.
+bool DamagedClinic::addTrail(sqlite3* db) {
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE name = 'audit_entries'", -1, &read,
+                       nullptr);
+    const bool found = sqlite3_step(read) == SQLITE_ROW;
+    const std::string view = found ? reinterpret_cast<const char*>(sqlite3_column_text(read, 0)) : "";
+    sqlite3_finalize(read);
+    const char* const compact[] = {"moment INTEGER", "local_offset INTEGER", "shape INTEGER",
+                                   "link BLOB", "digest BLOB"};
+    std::string sql = "DROP VIEW audit_entries;";
+    for (auto column = std::rbegin(compact); column != std::rend(compact); ++column)
+        sql += "ALTER TABLE audit_trail DROP COLUMN " +
+               std::string(*column).substr(0, std::string(*column).find(' ')) + ";";
+    for (int entry = 1; entry <= 3; ++entry)
+        sql += "INSERT INTO audit_trail VALUES (" + std::to_string(entry) +
+               ", '2026-01-02T03:04:05.678Z', '2026-01-02T04:04:05.678', 'dr_before', 'desk-1',"
+               " 'open', 'patient_info', '1', 1, '{}', 'aa', 'bb');";
+    for (const char* column : compact)
+        sql += std::string("ALTER TABLE audit_trail ADD COLUMN ") + column + ";";
+    sql += view + ";INSERT INTO audit_shapes VALUES (1, 'patient_info', '[\"ID\"]');";
+    const std::string digest = "x'" + std::string(64, 'a') + "'";
+    sql += "INSERT INTO audit_trail VALUES (4, '', '', 'dr', 'desk', 'update', 'patient_info',"
+           " '1', 1, '[1]', '', '', 1767225600000, 3600, 1, x'aabbccdd', " + digest + ");"
+           "INSERT INTO audit_trail VALUES (5, '', '', 'dr', 'desk', 'open', 'patient_info',"
+           " '1', 1, '{}', '', '', 1767225600001, 3600, NULL, x'aabbccdd', " + digest + ");";
+    return found && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 DamagedClinic::Rows DamagedClinic::rowsOf(const std::string& path) {

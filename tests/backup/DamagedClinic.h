@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 // A made-up clinic stored in a records file, one of whose visits overflows its page and which
 // gave patients numbers past its last, which is then damaged, and which of its rows the
 // damaged pages held.
@@ -38,6 +40,7 @@ public:
 
 private:
     bool alter(const std::string& path);
+    static bool addTrail(sqlite3* db);
     void damage(const std::string& path, Damage damage);
     void overwritePages(const std::string& path);
     void cyclePages(const std::string& path);
