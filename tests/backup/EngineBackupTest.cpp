@@ -181,6 +181,32 @@ TEST_F(EngineBackupTest, ABackupRestoresOnEitherEngineWithItsRowsKeysAndClinic) 
         }
 }
 
+// An entry the server keeps compactly comes out in its backup with its bytes as they were:
+// a byte of every value, not the text the server writes them as.
+TEST_F(EngineBackupTest, ACompactEntryKeepsItsBytesInTheServersBackup) {
+    use(TestEngine::Server);
+    fillRecords("Zoë");
+    std::string digest;
+    for (int byte = 0; byte < 32; ++byte)
+        digest += "0123456789abcdef"[byte * 8 % 16] + std::string(1, "0123456789abcdef"[byte % 16]);
+    query("INSERT INTO audit_trail (time_utc, time_local, user_name, desk, action, table_name,"
+          " record_id, details, previous_hash, hash, moment, local_offset, link, digest) VALUES"
+          " ('', '', 'desk', 'local', 'open', '', '', '{}', '', '', 1767225600000, 3600,"
+          " '\\x00ff5c0a', '\\x" + digest + "')");
+    ASSERT_EQ(RecordsBackup::backup("records.rbk"), std::nullopt);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2("records.rbk", &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_prepare_v2(db, "SELECT hex(link), lower(hex(digest)), moment FROM audit_trail"
+                           " WHERE digest IS NOT NULL", -1, &entry, nullptr);
+    ASSERT_EQ(sqlite3_step(entry), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(entry, 0)), "00FF5C0A");
+    EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(entry, 1)), digest);
+    EXPECT_EQ(sqlite3_column_int64(entry, 2), 1767225600000);
+    sqlite3_finalize(entry);
+    sqlite3_close(db);
+}
+
 TEST_F(EngineBackupTest, ARestoreNeverMovesTheServersKeysBack) {
     use(TestEngine::Server);
     ASSERT_EQ(RecordsBackup::backup("empty.rbk"), std::nullopt);
