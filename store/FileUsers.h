@@ -18,7 +18,7 @@ enum class SignInOutcome {
 
 struct SignInResult {
     SignInOutcome outcome = SignInOutcome::Unreadable;
-    UserAccount user;    // once the password was found right
+    UserAccount user{};  // once the password was found right
     int waitSeconds = 0; // for MustWait
 };
 

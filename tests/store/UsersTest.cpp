@@ -90,8 +90,9 @@ TEST_P(SignInTest, EndsAsExpected)
         GetParam().before(users);
     const SignInResult result = users.signIn(GetParam().name, GetParam().password);
     EXPECT_EQ(result.outcome, GetParam().outcome);
-    if (result.outcome == SignInOutcome::SignedIn)
+    if (result.outcome == SignInOutcome::SignedIn) {
         EXPECT_EQ(result.user.role, UserRole::Clinician);
+    }
 }
 
 // A name, whether a user's or not, waits after five wrong passwords in a row, and nobody
@@ -234,8 +235,9 @@ TEST_F(UsersTest, TheStoreRefusesWhatTheRoleMayNotDo)
             const bool allowed = operation.care ? role != UserRole::Reception
                                                 : role == UserRole::Administrator;
             EXPECT_EQ(operation.run(), allowed) << operation.what << " as " << roleName(role);
-            if (!allowed)
+            if (!allowed) {
                 EXPECT_EQ(LastFailure::kind(), FailureKind::NotAllowed) << operation.what;
+            }
             Session::signOut();
         }
     }
